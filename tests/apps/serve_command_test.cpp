@@ -78,6 +78,15 @@ TEST(QelServe, SaysInOneLineWhatIsWrong) {
          "qel: 'camera:80' is no address to listen on: give ADDRESS:PORT, such as 127.0.0.1:8080 or [::1]:8080\n"},
         {{"serve", config, "--token-file", token},
          "qel: the token file '" + token + "' can be read or changed by other users: chmod 600 it\n"},
+        {{"serve", config, "--mqtt", "http://me:secret@broker"},
+         "qel: the broker's URL is not of the form mqtt[s]://[user[:password]@]host[:port][/topic-prefix]: it begins "
+         "with "
+         "neither mqtt:// nor mqtts://\n"},
+        {{"serve", config, "--mqtt-onvif"}, "qel: --mqtt-onvif requires --mqtt (see qel --help)\n"},
+        {{"serve", config, "--mqtt", "mqtt://me@broker", "--mqtt-ca", token},
+         "qel: --mqtt-ca is for a URL that begins with mqtts://\n"},
+        {{"serve", config, "--mqtt", "mqtt://me@broker", "--mqtt-password-file", token},
+         "qel: the password file '" + token + "' can be read or changed by other users: chmod 600 it\n"},
         {{"serve", config, "--listen", "127.0.0.1:0", "--assets", folder / "nowhere"},
          "qel: '" + (folder / "nowhere") + "' is no folder of a page that can be read\n"},
     };
@@ -86,6 +95,28 @@ TEST(QelServe, SaysInOneLineWhatIsWrong) {
         EXPECT_EQ(outcome.exitCode, 2);
         EXPECT_EQ(outcome.error, c.text);
     }
+}
+
+TEST(QelServe, WantsAUserForThePasswordOfTheEnvironment) {
+    TemporaryDirectory folder;
+    Command command = MakeProgram({"serve", folder / "config.json", "--mqtt", "mqtt://broker"});
+    command.environment["QEL_MQTT_PASSWORD"] = "secret";
+    Outcome const outcome = RunProcess(command);
+    EXPECT_EQ(outcome.exitCode, 2);
+    EXPECT_EQ(outcome.error, "qel: there is a password for the broker and no user: --mqtt mqtt://user@host\n");
+}
+
+TEST(QelServe, KeepsLinesForABrokerThatIsAwayBesideTheConfiguration) {
+    TemporaryDirectory folder;
+    Command command = MakeProgram({"serve", folder / "config.json", "--listen", "127.0.0.1:0", "--mqtt",
+                                   "mqtt://127.0.0.1:1", "--mqtt-spool-size", "1"});
+    Watcher watcher;
+    watcher.When(Says("no connection to the broker mqtt://127.0.0.1:1: Connection refused; lines are kept in '" +
+                      (folder / "config.json.spool") + "' until there is one"),
+                 [](pid_t process) { kill(process, SIGTERM); });
+    command.watch = std::ref(watcher);
+    EXPECT_EQ(RunProcess(command).exitCode, 128 + SIGTERM);
+    EXPECT_EQ(ReadFile(folder / "config.json.spool/id").size(), 16U);
 }
 
 TEST(QelServe, SaysThatItsPortIsTaken) {
